@@ -92,8 +92,8 @@ TEST(LinkRule, EveryApprovingSiteElseTheFirstApprovingLinkElseNothing) {
 // only in the host; a CONNECT's host:port is judged as https://host/; other entries as in the browser.
 TEST(LinkRule, NetworkRuleCountsAnchoredEntriesOnlyWhereTheirAnchorLies) {
   const std::vector<Text> sites = {
-      u"://example.org/",    u".wikipedia.org/", u"/~alice/", u"https://github.com/",
-      u".example.com:8080/", u"https://[::1]/",  u".html",    u"://Upper.test/"};
+      u"://example.org/", u".wikipedia.org/", u"/~alice/", u"https://github.com/",
+      u".example.com:",   u"https://[::1]/",  u".html",    u"://Upper.test/"};
   const std::vector<Text> links = {u"links.example.net/", u"://example.net/"};
   const ApprovedBy kSites = ApprovedBy::kSites, kLinks = ApprovedBy::kLinks, kNothing = ApprovedBy::kNothing;
   const auto row = [&](const char* name, Text address, ApprovedBy by, std::vector<Text> entries) {
@@ -105,10 +105,12 @@ TEST(LinkRule, NetworkRuleCountsAnchoredEntriesOnlyWhereTheirAnchorLies) {
       row("smuggled in the query", u"http://evil.example:3195/?u=https://example.org/", kNothing, {}),
       row("smuggled in the path", u"http://evil.example/.wikipedia.org/", kNothing, {}),
       row("a subdomain", u"https://en.wikipedia.org/wiki", kSites, {u".wikipedia.org/"}),
-      row("the host's own port", u"http://a.example.com:8080/", kSites, {u".example.com:8080/"}),
+      row("the host's own port", u"http://a.example.com:8080/", kSites, {u".example.com:"}),
       row("smuggled in the user name", u"http://a.example.com:8080@evil.example/", kNothing, {}),
       row("a user name before the host", u"http://me@en.wikipedia.org/", kSites, {u".wikipedia.org/"}),
       row("no scheme: no host", u"example.org/x", kNothing, {}),
+      row("no scheme: no host to begin with", u".wikipedia.org/", kNothing, {}),
+      row("the scheme in upper case", u"HTTPS://github.com/", kSites, {u"https://github.com/"}),
       row("unanchored entries anywhere", u"http://evil.example/~alice/a.html", kSites,
           {u"/~alice/", u".html"}),
       row("upper case never matches a host", u"http://upper.test/", kNothing, {}),
