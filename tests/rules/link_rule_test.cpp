@@ -29,6 +29,28 @@ TrustList ListOf(const std::vector<Text>& entries) {
   return list;
 }
 
+template <std::size_t N>
+void ExpectTable(const Case (&cases)[N], LinkRule rule) {
+  std::vector<EntryRef> approvals;
+  for (const Case& c : cases) {
+    const TrustList sites = ListOf(c.sites);
+    const TrustList links = ListOf(c.links);
+    const ListWalk walk(sites, links);
+    const TrustIndex index(sites, links);
+    for (const auto& [engine_name, engine] :
+         {std::pair<const char*, const LinkRuleEngine*>{"list walk", &walk}, {"index", &index}}) {
+      ApprovingEntries(*engine, c.address, approvals, rule);
+      std::vector<Text> texts;
+      for (const EntryRef& entry : approvals) {
+        const bool site = entry.list == ListKind::kSites;
+        EXPECT_EQ(site ? ApprovedBy::kSites : ApprovedBy::kLinks, c.by) << c.name << ", " << engine_name;
+        texts.emplace_back((site ? sites : links)[entry.index]);
+      }
+      EXPECT_EQ(texts, c.entries) << c.name << ", " << engine_name;
+    }
+  }
+}
+
 TEST(LinkRule, EveryApprovingSiteElseTheFirstApprovingLinkElseNothing) {
   const Text address = u"https://www.example.org/path/page.html";
   const ApprovedBy kSites = ApprovedBy::kSites, kLinks = ApprovedBy::kLinks, kNothing = ApprovedBy::kNothing;
@@ -63,24 +85,53 @@ TEST(LinkRule, EveryApprovingSiteElseTheFirstApprovingLinkElseNothing) {
       {"a link longer than the address", {}, {u"x" + address}, address, kNothing, {}},
       {"nothing is decoded", {u"a b"}, {}, u"https://x.example/a%20b", kNothing, {}},
   };
-  std::vector<EntryRef> approvals;
-  for (const Case& c : cases) {
-    const TrustList sites = ListOf(c.sites);
-    const TrustList links = ListOf(c.links);
-    const ListWalk walk(sites, links);
-    const TrustIndex index(sites, links);
-    for (const auto& [engine_name, engine] :
-         {std::pair<const char*, const LinkRuleEngine*>{"list walk", &walk}, {"index", &index}}) {
-      ApprovingEntries(*engine, c.address, approvals);
-      std::vector<Text> texts;
-      for (const EntryRef& entry : approvals) {
-        const bool site = entry.list == ListKind::kSites;
-        EXPECT_EQ(site ? kSites : kLinks, c.by) << c.name << ", " << engine_name;
-        texts.emplace_back((site ? sites : links)[entry.index]);
-      }
-      EXPECT_EQ(texts, c.entries) << c.name << ", " << engine_name;
-    }
-  }
+  ExpectTable(cases, LinkRule::kBrowser);
+}
+
+// The network rule (the Squid helper): an entry holding "://" counts only at the scheme separator, ".host/"
+// only in the host; a CONNECT's host:port is judged as https://host/; other entries as in the browser.
+TEST(LinkRule, NetworkRuleCountsAnchoredEntriesOnlyWhereTheirAnchorLies) {
+  const std::vector<Text> sites = {
+      u"://example.org/", u".wikipedia.org/", u"/~alice/", u"https://github.com/",
+      u".example.com:",   u"https://[::1]/",  u".html",    u"://Upper.test/"};
+  const std::vector<Text> links = {u"links.example.net/", u"://example.net/"};
+  const ApprovedBy kSites = ApprovedBy::kSites, kLinks = ApprovedBy::kLinks, kNothing = ApprovedBy::kNothing;
+  const auto row = [&](const char* name, Text address, ApprovedBy by, std::vector<Text> entries) {
+    return Case{name, sites, links, std::move(address), by, std::move(entries)};
+  };
+  const Case cases[] = {
+      row("the host itself", u"http://example.org/a", kSites, {u"://example.org/"}),
+      row("scheme and host in upper case", u"HTTP://EXAMPLE.ORG/", kSites, {u"://example.org/"}),
+      row("smuggled in the query", u"http://evil.example:3195/?u=https://example.org/", kNothing, {}),
+      row("smuggled in the path", u"http://evil.example/.wikipedia.org/", kNothing, {}),
+      row("a subdomain", u"https://en.wikipedia.org/wiki", kSites, {u".wikipedia.org/"}),
+      row("the host's own port", u"http://a.example.com:8080/", kSites, {u".example.com:"}),
+      row("smuggled in the user name", u"http://a.example.com:8080@evil.example/", kNothing, {}),
+      row("a user name before the host", u"http://me@en.wikipedia.org/", kSites, {u".wikipedia.org/"}),
+      row("no scheme: no host", u"example.org/x", kNothing, {}),
+      row("no scheme: no host to begin with", u".wikipedia.org/", kNothing, {}),
+      row("no scheme: :// in the query", u"evil.example/?u=https://example.org/", kNothing, {}),
+      row("a user name only before the path", u"http://evil.example?@en.wikipedia.org/", kNothing, {}),
+      row("the scheme in upper case", u"HTTPS://github.com/", kSites, {u"https://github.com/"}),
+      row("unanchored entries anywhere", u"http://evil.example/~alice/a.html", kSites,
+          {u"/~alice/", u".html"}),
+      row("upper case never matches a host", u"http://upper.test/", kNothing, {}),
+      row("CONNECT by ://host/", u"github.com:443", kSites, {u"https://github.com/"}),
+      row("CONNECT in upper case", u"GitHub.com:443", kSites, {u"https://github.com/"}),
+      row("CONNECT to a look-alike host", u"github.com.attacker.example:443", kNothing, {}),
+      row("CONNECT to another port", u"github.com:8443", kNothing, {}),
+      row("CONNECT by .host/", u"en.wikipedia.org:443", kSites, {u".wikipedia.org/"}),
+      row("CONNECT: an entry with a path never", u"alice.test:443", kNothing, {}),
+      row("CONNECT to an IPv6 literal", u"[::1]:443", kSites, {u"https://[::1]/"}),
+      row("no CONNECT: a path before the port", u"evil.example/.wikipedia.org/:443", kNothing, {}),
+      row("no CONNECT: a port without a host", u":443", kNothing, {}),
+      row("CONNECT by a link entry", u"links.example.net:443", kLinks, {u"links.example.net/"}),
+      row("a link entry anchored too", u"http://x.test/?://example.net/", kNothing, {}),
+      row("a link entry at its anchor", u"http://example.net/", kLinks, {u"://example.net/"}),
+      row("only the first link", u"https://example.org.test/links.example.net/", kLinks,
+          {u"links.example.net/"}),
+  };
+  ExpectTable(cases, LinkRule::kNetwork);
 }
 
 }  // namespace
